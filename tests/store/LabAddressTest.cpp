@@ -1,0 +1,65 @@
+#include "store/LabAddress.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSqlDatabase>
+#include <QTest>
+
+// Lab database addresses as a lab writes them: URIs and connection strings reach the driver whole, and
+// a password never gets into the settings.
+class LabAddressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addresses_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parts"); // host|port|dbname|user|options, or the error
+        QTest::newRow("uri") << "postgresql://tester3@labserver/results?sslmode=verify-full"
+                             << "labserver|-1|results|tester3|connect_timeout='5';sslmode='verify-full'";
+        QTest::newRow("uri with port and encoded parts")
+            << "postgres://lab%20user@10.0.0.7:5433/res%2Fults?application_name=rig%202&connect_timeout=2"
+            << "10.0.0.7|5433|res/ults|lab user|application_name='rig 2';connect_timeout='2'";
+        QTest::newRow("keywords with quotes")
+            << "host=labserver  port = 5432 dbname='lab results' user=o\\'brien "
+               "sslrootcert='/etc/ssl/lab\\'s.pem'"
+            << "labserver|5432|lab results|o'brien|connect_timeout='5';sslrootcert='/etc/ssl/lab\\'s.pem'";
+        QTest::newRow("service file") << "service=lab"
+                                      << "|-1|||connect_timeout='5';service='lab'";
+        QTest::newRow("password in uri") << "postgresql://tester3:hunter2@labserver/results"
+                                         << "The lab database address must not hold a password: put it in "
+                                            "~/.pgpass (or the file PGPASSFILE "
+                                            "names) instead.";
+        QTest::newRow("password keyword") << "host=lab password=x"
+                                          << "The lab database address must not hold a password: put it in "
+                                             "~/.pgpass (or the file PGPASSFILE names) instead.";
+        QTest::newRow("typing error") << "host=lab sslmod=require"
+                                      << "The lab database address names an unknown setting \"sslmod\".";
+        QTest::newRow("unclosed quote")
+            << "host='lab"
+            << "The lab database address is not a PostgreSQL connection string or "
+               "URI (at \"host='lab\").";
+        QTest::newRow("bad port")
+            << "host=lab port=99999"
+            << "The lab database address is not a PostgreSQL connection string or URI (at "
+               "\"port=99999\").";
+    }
+    void addresses() {
+        QFETCH(QString, text);
+        QFETCH(QString, parts);
+        QString error;
+        const std::optional<LabAddress> address = LabAddress::parse(text, &error);
+        if (!address) {
+            QCOMPARE(error, parts);
+            return;
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("address-test"));
+        address->configure(db);
+        const QString got = QStringList{db.hostName(), QString::number(db.port()), db.databaseName(),
+                                        db.userName(), db.connectOptions()}
+                                .join(QLatin1Char('|'));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("address-test"));
+        QCOMPARE(got, parts);
+    }
+};
+
+STAVELY_TEST(LabAddressTest)
+#include "LabAddressTest.moc"
