@@ -2,6 +2,7 @@
 
 #include "store/LabTexts.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
@@ -75,7 +76,50 @@ bool LabAddress::set(const QString& key, const QString& value, QString* error) {
     return true;
 }
 
+namespace {
+// postgresql://user:secret@host… and password=secret (bare or quoted), in a URI's query too.
+const QRegularExpression& userInfoSecret() {
+    static const QRegularExpression re(QStringLiteral("^(\\s*[A-Za-z]+://[^/@?#:]*:)([^/?#]*)@"));
+    return re;
+}
+const QRegularExpression& pairSecret() {
+    static const QRegularExpression re(
+        QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?[^\\s&;]*|[^\\s&;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+} // namespace
+
+QString LabAddress::Masked(const QString& text) {
+    QString out = text;
+    out.replace(userInfoSecret(), QStringLiteral("\\1***@"));
+    out.replace(pairSecret(), QStringLiteral("\\1***"));
+    return out;
+}
+
 std::optional<LabAddress> LabAddress::parse(const QString& input, QString* error) {
+    std::optional<LabAddress> address = parseText(input, error);
+    if (address)
+        return address;
+    // Every message shows the address as typed, but never a password in it, whole or in part.
+    const QString text = input.trimmed();
+    error->replace(text, Masked(text));
+    QStringList secrets;
+    if (const QRegularExpressionMatch m = userInfoSecret().match(text); m.hasMatch())
+        secrets << m.captured(2) << QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+    for (auto it = pairSecret().globalMatch(text); it.hasNext();) {
+        const QString value = it.next().captured(2);
+        secrets << value << QUrl::fromPercentEncoding(value.toUtf8());
+        if (value.startsWith(QLatin1Char('\'')))
+            secrets << value.mid(1).chopped(value.endsWith(QLatin1Char('\'')) && value.size() > 1 ? 1 : 0);
+    }
+    for (const QString& secret : secrets)
+        if (secret.size() >= 4 && secret != QLatin1String("***"))
+            error->replace(secret, QStringLiteral("***"));
+    return address;
+}
+
+std::optional<LabAddress> LabAddress::parseText(const QString& input, QString* error) {
     LabAddress address;
     const QString text = input.trimmed();
     if (text.isEmpty()) {

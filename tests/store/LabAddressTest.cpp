@@ -67,6 +67,29 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("address-test"));
         QCOMPARE(got, parts);
     }
+    // Every message built from an address shows it without its password, however the address is broken.
+    void passwordsNeverShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // part of the message
+        QTest::newRow("bad port") << "postgresql://tester1:S3cretPW@localhost:5432x/results"
+                                  << "postgresql://tester1:***@localhost:5432x/results";
+        QTest::newRow("@ in the password") << "postgresql://tester1:S3cr@tPW@lab:x/results"
+                                           << "tester1:***@lab:x/results";
+        QTest::newRow("quote left open") << "host=lab port='1 password='S3cret\\\\'PW'"
+                                         << "password=***";
+        QTest::newRow("in a URI's query") << "postgresql://lab/results?password=S3cretPW&port=x"
+                                          << "must not hold a password";
+    }
+    void passwordsNeverShown() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QString error;
+        QVERIFY(!LabAddress::parse(text, &error));
+        QVERIFY2(error.contains(shown), qPrintable(error));
+        for (const char* secret : {"S3cret", "S3cr@tPW", "tPW"})
+            QVERIFY2(!error.contains(QLatin1String(secret)), qPrintable(error));
+        QVERIFY(!LabAddress::Masked(text).contains(QLatin1String("S3cr")));
+    }
 };
 
 STAVELY_TEST(LabAddressTest)
